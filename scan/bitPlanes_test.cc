@@ -24,6 +24,9 @@ TEST(BitPlanes, EveryByteValueAtEveryPlaceIsClassedAsItself) {
             }
             block[at] = static_cast<char>(value);
             const BlockClasses classes = classesOf<Portable>(block);
+            const Portable::Planes planes = Portable::planesOf(block);
+            const std::uint64_t twoToNineMask =
+                Portable::inOrder(planes.twoToNine(planes.digits()));
             for (unsigned i = 0; i < 64; ++i) {
                 const auto c = static_cast<unsigned char>(block[i]);
                 const auto bit = [&](std::uint64_t mask) { return (mask >> i & 1) != 0; };
@@ -33,7 +36,7 @@ TEST(BitPlanes, EveryByteValueAtEveryPlaceIsClassedAsItself) {
                 ASSERT_EQ(bit(classes.newline), c == '\n') << int{c} << " at " << i;
                 ASSERT_EQ(bit(classes.zero), c == '0') << int{c} << " at " << i;
                 ASSERT_EQ(bit(classes.space), isSpace(c)) << int{c} << " at " << i;
-                ASSERT_EQ(bit(classes.twoToNine), twoToNine) << int{c} << " at " << i;
+                ASSERT_EQ(bit(twoToNineMask), twoToNine) << int{c} << " at " << i;
             }
         }
     }

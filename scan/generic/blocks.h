@@ -122,32 +122,29 @@ struct BlockTokens {
 };
 
 // A block's digits, minus signs, newlines and zeros, and, from bit planes
-// only (where each costs a few operations more), its white space and its
-// digits from 2 to 9. Each vector is loaded once and given all its tests
-// before the next: mask by mask, with every vector loaded for each, the SSE2
-// load ran 4% slower.
+// only (where it costs a few operations more), its white space. Each vector
+// is loaded once and given all its tests before the next: mask by mask, with
+// every vector loaded for each, the SSE2 load ran 4% slower.
 struct BlockClasses {
-    uint64_t digit, minus, newline, zero, space, twoToNine;
+    uint64_t digit, minus, newline, zero, space;
 };
 // Without kMinus, the minus signs are not looked for: `minus` is 0.
 template <typename Set, bool kMinus = true>
 __attribute__((always_inline)) inline BlockClasses classesOf(const char* q) {
     if constexpr (Set::kBitPlanes) {
+        // Each class costs a transpose into the block's order. Most blocks
+        // hold nothing but digits, white space and minus signs, and there the
+        // digits are the bytes that are neither: whether a block holds any
+        // other byte is asked of the planes, in their own order, and the
+        // digits' transpose is spared. (The transpose takes a mask from
+        // either order to the other.)
         const auto planes = Set::planesOf(q);
-        const uint64_t* bit = planes.bit;
-        // Digits are 0011 0xxx and 0011 100x; white space 0010 0000 and, from
-        // 9 to 13, 0000 1001 to 0000 1101.
-        const uint64_t digitHigh = ~bit[7] & ~bit[6] & bit[5] & bit[4];
-        const uint64_t controlHigh = ~(bit[7] | bit[6] | bit[5] | bit[4]);
-        const uint64_t nineToThirteen =
-            controlHigh & bit[3] & ((bit[2] & ~bit[1]) | (~bit[2] & (bit[1] | bit[0])));
-        const uint64_t digit = digitHigh & (~bit[3] | (~bit[2] & ~bit[1]));
-        return {Set::inOrder(digit),
-                kMinus ? Set::inOrder(planes.is('-')) : 0,
-                Set::inOrder(planes.is('\n')),
-                Set::inOrder(planes.is('0')),
-                Set::inOrder(nineToThirteen | planes.is(' ')),
-                Set::inOrder(digit & (bit[3] | bit[2] | bit[1]))};
+        const uint64_t digits = planes.digits(), spaces = planes.whiteSpace(),
+                       minusSigns = kMinus ? planes.is('-') : 0;
+        const uint64_t space = Set::inOrder(spaces), minus = kMinus ? Set::inOrder(minusSigns) : 0;
+        const uint64_t unusual = ~(digits | spaces | minusSigns);
+        return {~(space | minus | (unusual != 0 ? Set::inOrder(unusual) : 0)), minus,
+                Set::inOrder(planes.is('\n')), Set::inOrder(planes.is('0')), space};
     } else {
         using Compare = decltype(Set::is(Set::load(q), '0'));
         constexpr unsigned kVectors = 64 / Set::kVecBytes;
@@ -161,12 +158,8 @@ __attribute__((always_inline)) inline BlockClasses classesOf(const char* q) {
             newline[k] = Set::is(bytes, '\n');
             zero[k] = Set::is(bytes, '0');
         }
-        return BlockClasses{Set::blockBitsOf(digit),
-                            kMinus ? Set::blockBitsOf(minus) : 0,
-                            Set::blockBitsOf(newline),
-                            Set::blockBitsOf(zero),
-                            0,
-                            0};
+        return BlockClasses{Set::blockBitsOf(digit), kMinus ? Set::blockBitsOf(minus) : 0,
+                            Set::blockBitsOf(newline), Set::blockBitsOf(zero), 0};
     }
 }
 

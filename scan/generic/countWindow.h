@@ -109,19 +109,41 @@ __attribute__((always_inline)) inline PlainMasks plainMasksOf(const char* q, uin
         m.ends = m.newline & ~behind<1>(m.newline, was.newline);
         return m;
     } else {
-        const BlockClasses c = classesOf<Set, !kMinusFree>(q);
-        const uint64_t digit = c.digit & ~outside, minus = c.minus & ~outside,
-                       zero = c.zero & ~outside, newline = c.newline | outside;
+        uint64_t digit, minus, zero, newline, twoToNine, unusual = 0;
+        if constexpr (Set::kBitPlanes) {
+            // Each class costs a transpose into the block's order, and the
+            // digits' is the one to spare: in a block that holds nothing but
+            // digits, newlines and minus signs, its digits are the bytes that
+            // are neither, and whether it holds anything else is asked of the
+            // planes, in their own order. (The transpose takes a mask from
+            // either order to the other.)
+            const auto planes = Set::planesOf(q);
+            const uint64_t newlines = planes.is('\n'), digits = planes.digits();
+            const uint64_t minusSigns = kMinusFree ? 0 : planes.is('-');
+            unusual = ~(digits | newlines | minusSigns) & ~(kFirst ? Set::inOrder(outside) : 0);
+            newline = Set::inOrder(newlines) | outside;
+            minus = kMinusFree ? 0 : Set::inOrder(minusSigns) & ~outside;
+            zero = Set::inOrder(planes.is('0')) & ~outside;
+            twoToNine = Set::inOrder(planes.twoToNine(digits)) & ~outside;
+            digit = ~(newline | minus);
+        } else {
+            const BlockClasses c = classesOf<Set, !kMinusFree>(q);
+            digit = c.digit & ~outside;
+            minus = c.minus & ~outside;
+            zero = c.zero & ~outside;
+            newline = c.newline | outside;
+            twoToNine = 0;  // found from bit planes only
+        }
         const uint64_t afterNewline = behind<1>(newline, was.newline);
         const uint64_t afterMinus = kMinusFree ? 0 : behind<1>(minus, was.minus);
         // A zero that starts a number's digits, and a digit after one.
         const uint64_t firstZero = zero & (afterNewline | afterMinus);
         const uint64_t leadingZero = digit & behind<1>(firstZero, was.firstZero);
         PlainMasks m{};
-        m.odd = ~(digit | minus | newline) | (minus & ~afterNewline) |
+        m.odd = unusual | ~(digit | minus | newline) | (minus & ~afterNewline) |
                 (afterMinus & (zero | ~digit)) | leadingZero;
         m.newline = newline;
-        m.twoToNine = c.twoToNine & ~outside;
+        m.twoToNine = twoToNine;
         m.ends = newline & ~afterNewline;
         // Before each digit lies a digit, a newline or a minus.
         m.run2 = digit & ~(afterNewline | afterMinus);

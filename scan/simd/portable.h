@@ -74,6 +74,19 @@ struct Portable : Surface<Portable> {
             }
             return mask;
         }
+        // Digits are 0011 0xxx and 0011 100x; white space 0010 0000 and,
+        // from 9 to 13, 0000 1001 to 0000 1101.
+        uint64_t digits() const {
+            return ~bit[7] & ~bit[6] & bit[5] & bit[4] & (~bit[3] | (~bit[2] & ~bit[1]));
+        }
+        uint64_t whiteSpace() const {
+            const uint64_t controlHigh = ~(bit[7] | bit[6] | bit[5] | bit[4]);
+            const uint64_t nineToThirteen =
+                controlHigh & bit[3] & ((bit[2] & ~bit[1]) | (~bit[2] & (bit[1] | bit[0])));
+            return nineToThirteen | is(' ');
+        }
+        // The digits 2 to 9, given digits().
+        uint64_t twoToNine(uint64_t digits) const { return digits & (bit[3] | bit[2] | bit[1]); }
     };
     static Planes planesOf(const char* q) {
         Planes planes;
