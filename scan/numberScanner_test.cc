@@ -467,6 +467,31 @@ TEST_P(NumberScanner, PlainNumbersAndNearMissesOfTheTarget) {
     }
 }
 
+// Numbers of a long target's length that end in its last eight bytes: only
+// the bytes before those tell them from it.
+TEST_P(NumberScanner, NumbersThatEndAsALongTargetDoes) {
+    std::mt19937_64 rng(9);
+    for (const std::int32_t target : {123456789, -123456789, 1123456789, -1123456789, 2147483647}) {
+        const std::string canonical = std::to_string(target);
+        const std::string tail = canonical.substr(canonical.size() - 8);
+        std::vector<std::string> tokens;
+        for (const char* head :
+             {"1", "9", "-1", "-9", "11", "21", "20", "-2", "-11", "-21", "-20"}) {
+            const std::string token = head + tail;
+            const long long value = std::stoll(token);
+            if (token.size() == canonical.size() && value >= INT32_MIN && value <= INT32_MAX) {
+                tokens.push_back(token);
+            }
+        }
+        std::string text;
+        for (int i = 0; i < 400; ++i) {
+            text += tokens[rng() % tokens.size()] + "\n";
+        }
+        EXPECT_EQ(countWithKernel(text, target, *kernel_), expectedCount(plainLoop(text), target))
+            << canonical;
+    }
+}
+
 TEST_P(NumberScanner, FindsTheLineOfAnyNumberInABatch) {
     std::stringbuf in("1 2\n3\n\n 4 5-6\n  7");
     std::vector<std::uint64_t> lines;
