@@ -109,7 +109,9 @@ __attribute__((always_inline)) inline PlainMasks plainMasksOf(const char* q, uin
         m.ends = m.newline & ~behind<1>(m.newline, was.newline);
         return m;
     } else {
-        uint64_t digit, minus, zero, newline, twoToNine, unusual = 0;
+        // The bytes that are none of a digit, a newline and a minus; the
+        // block's digits, minus signs, zeros and newlines, and its digits 2 to 9.
+        uint64_t unusual, digit, minus, zero, newline, twoToNine;
         if constexpr (Set::kBitPlanes) {
             // Each class costs a transpose into the block's order, and the
             // digits' is the one to spare: in a block that holds nothing but
@@ -133,6 +135,7 @@ __attribute__((always_inline)) inline PlainMasks plainMasksOf(const char* q, uin
             zero = c.zero & ~outside;
             newline = c.newline | outside;
             twoToNine = 0;  // found from bit planes only
+            unusual = ~(digit | minus | newline);
         }
         const uint64_t afterNewline = behind<1>(newline, was.newline);
         const uint64_t afterMinus = kMinusFree ? 0 : behind<1>(minus, was.minus);
@@ -140,8 +143,7 @@ __attribute__((always_inline)) inline PlainMasks plainMasksOf(const char* q, uin
         const uint64_t firstZero = zero & (afterNewline | afterMinus);
         const uint64_t leadingZero = digit & behind<1>(firstZero, was.firstZero);
         PlainMasks m{};
-        m.odd = unusual | ~(digit | minus | newline) | (minus & ~afterNewline) |
-                (afterMinus & (zero | ~digit)) | leadingZero;
+        m.odd = unusual | (minus & ~afterNewline) | (afterMinus & (zero | ~digit)) | leadingZero;
         m.newline = newline;
         m.twoToNine = twoToNine;
         m.ends = newline & ~afterNewline;
