@@ -485,7 +485,7 @@ TEST_P(NumberScanner, NumbersThatEndAsALongTargetDoes) {
         }
         std::string text;
         for (int i = 0; i < 400; ++i) {
-            text += tokens[rng() % tokens.size()] + "\n";
+            text += tokens[static_cast<std::size_t>(rng() % tokens.size())] + "\n";
         }
         EXPECT_EQ(countWithKernel(text, target, *kernel_), expectedCount(plainLoop(text), target))
             << canonical;
